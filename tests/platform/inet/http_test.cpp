@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/inet/inet.h"
+#include "platform/inet/url.h"
 #include "platform/kernel/modules.h"
 #include "platform/kernel/wide.h"
 #include "platform/last_error.h"
@@ -141,9 +142,8 @@ TEST_F(InetTest, HeadHasNoBody) {
 }
 
 TEST_F(InetTest, PostSendsTheBufferAndEndRequestReadsTheAnswer) {
-    LoopbackHttpServer server([](const HttpExchange& e) {
-        return HttpReply::Text(200, "got " + e.body);
-    });
+    LoopbackHttpServer server(
+        [](const HttpExchange& e) { return HttpReply::Text(200, "got " + e.body); });
     HINTERNET r = Open(server, u"POST", u"/form");
     INTERNET_BUFFERSW buffers{};
     buffers.dwStructSize = sizeof buffers;
@@ -280,7 +280,8 @@ TEST_F(InetTest, CredentialsGoAsBasicAuthorization) {
                                    u"open sesame", INTERNET_SERVICE_HTTP, 0, 0);
     HINTERNET r = HttpOpenRequestW(c, u"GET", u"/", nullptr, nullptr, nullptr, 0, 0);
     ASSERT_TRUE(HttpSendRequestW(r, nullptr, 0, nullptr, 0));
-    EXPECT_EQ(server.Exchanges().at(0).Header("Authorization"), "Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==");
+    EXPECT_EQ(server.Exchanges().at(0).Header("Authorization"),
+              "Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==");
 }
 
 TEST_F(InetTest, OpenUrlReadsDeviceFilesAndHttpPages) {
@@ -343,7 +344,8 @@ TEST_F(InetTest, HandlesOfTheWrongKindAreRefused) {
 
 TEST_F(InetTest, ClosingTheSessionClosesWhatHangsBelowIt) {
     HINTERNET s = InternetOpenA(nullptr, 0, nullptr, nullptr, 0);
-    HINTERNET c = InternetConnectW(s, u"127.0.0.1", 1, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+    HINTERNET c =
+        InternetConnectW(s, u"127.0.0.1", 1, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
     HINTERNET r = HttpOpenRequestW(c, u"GET", u"/", nullptr, nullptr, nullptr, 0, 0);
     ASSERT_NE(r, nullptr);
     EXPECT_TRUE(InternetCloseHandle(s));
@@ -360,4 +362,53 @@ TEST_F(InetTest, FunctionsAreFoundByNameInWininet) {
     EXPECT_EQ(GetProcAddressW(wininet, u"InternetCrackUrlW"),
               reinterpret_cast<FARPROC>(&InternetCrackUrlW));
     FreeLibrary(wininet);
+}
+
+namespace {
+
+// "<status>:<body>" or "bad".
+std::string Parse(const std::string& bytes, bool head = false) {
+    int status = 0;
+    std::string body;
+    if (!fvt::inet::ReadResponseBytes(bytes, head, status, body)) return "bad";
+    return std::to_string(status) + ":" + body;
+}
+
+}  // namespace
+
+TEST(ResponseParsing, InterimAnswersAreSkipped) {
+    EXPECT_EQ(Parse("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"),
+              "200:ok");
+}
+
+TEST(ResponseParsing, ChunksWithExtensionsAndTrailers) {
+    EXPECT_EQ(Parse("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                    "3;name=value\r\nabc\r\nA\r\n0123456789\r\n0\r\nX-Trailer: 1\r\n\r\n"),
+              "200:abc0123456789");
+}
+
+TEST(ResponseParsing, MalformedChunksAreRefused) {
+    const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    EXPECT_EQ(Parse(head + "zz\r\nab\r\n0\r\n\r\n"), "bad");
+    EXPECT_EQ(Parse(head + "\r\n"), "bad");
+    EXPECT_EQ(Parse(head + "ffffffffffffffff\r\nab"), "bad");  // beyond any length
+    EXPECT_EQ(Parse(head + "fffffffffff\r\nab"), "bad");       // longer than what came
+    EXPECT_EQ(Parse(head + "3\r\nabcX0\r\n\r\n"), "bad");     // no line end after the data
+    EXPECT_EQ(Parse(head + "3\r\nabc\r\n"), "bad");           // no last chunk
+}
+
+TEST(ResponseParsing, BodilessAnswersHaveNoBody) {
+    EXPECT_EQ(Parse("HTTP/1.1 204 No Content\r\n\r\nstray"), "204:");
+    EXPECT_EQ(Parse("HTTP/1.1 304 Not Modified\r\nContent-Length: 5\r\n\r\n"), "304:");
+    EXPECT_EQ(Parse("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n", true), "200:");
+}
+
+TEST(ResponseParsing, OversizeHeadsAndLengthsAreRefused) {
+    EXPECT_EQ(Parse("HTTP/1.1 200 OK\r\nX: " + std::string(70000, 'h') + "\r\n\r\n"), "bad");
+    std::string many = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < 5000; ++i) many += "X-Many: 0123456789\r\n";
+    EXPECT_EQ(Parse(many + "\r\n"), "bad");
+    EXPECT_EQ(Parse("HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n"), "bad");
+    EXPECT_EQ(Parse("HTTP/1.1 99 Low\r\n\r\n"), "bad");
+    EXPECT_EQ(Parse("HTTP/1.0 200 OK\r\n\r\nto the end"), "200:to the end");
 }
