@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/dates.h"
 #include "platform/inet/inet.h"
@@ -47,6 +49,32 @@ std::string Narrow(const Text& t) {
 
 class WebConnectorTest : public ::testing::Test {
 protected:
+    // The connector tells each failed address on standard error. What it tells is taken here
+    // and checked: the lines a test expects (ExpectErrorLine) come, and no other.
+    void SetUp() override { testing::internal::CaptureStderr(); }
+    void TearDown() override {
+        Told();
+        testing::internal::GetCapturedStderr();
+        std::vector<std::string> lines;
+        for (size_t at = told_.find(kErrorLine); at != std::string::npos;
+             at = told_.find(kErrorLine, at + 1))
+            lines.push_back(told_.substr(at, told_.find('\n', at) - at));
+        std::sort(lines.begin(), lines.end());
+        std::sort(expected_.begin(), expected_.end());
+        EXPECT_EQ(lines, expected_) << told_;
+    }
+    void ExpectErrorLine(const std::string& url) {
+        expected_.push_back(kErrorLine + url + "##### ");
+    }
+    // Standard error so far.
+    const std::string& Told() {
+        told_ += testing::internal::GetCapturedStderr();
+        testing::internal::CaptureStderr();
+        return told_;
+    }
+    static constexpr const char* kErrorLine = "##### Web Connector Error: ";
+    std::string told_;
+    std::vector<std::string> expected_;
     fvt::test::TempDevice device_;
     RecordingSink sink_;
     WebResponse response_;
@@ -173,6 +201,10 @@ TEST_F(WebConnectorTest, RedirectsNeverReachLocalFilesOrOtherSchemes) {
         EXPECT_EQ(client.Download(Address(server.Url("/")), sink, response_), kWebFailed) << target;
         EXPECT_EQ(sink.body, "") << target;
     }
+    // Each refused target is told, as its address went out.
+    ExpectErrorLine("file:///My%20Documents/secret.txt");
+    ExpectErrorLine("ftp://127.0.0.1/x");
+    ExpectErrorLine("FILE://\\My%20Documents\\secret.txt");
 }
 
 TEST_F(WebConnectorTest, CredentialsStayWithTheirHost) {
@@ -216,6 +248,9 @@ TEST_F(WebConnectorTest, StatusCodesMapToResults) {
             << c.status;
         EXPECT_EQ(sink.calls, "") << c.status;
     }
+    // The failures without a result of their own are told.
+    ExpectErrorLine(server.Url("/500"));
+    ExpectErrorLine(server.Url("/204"));
 }
 
 TEST_F(WebConnectorTest, HandleErrorRetriesOnceAndAsksTheCallbacks) {
@@ -484,6 +519,8 @@ TEST_F(WebConnectorTest, CheckConnectionKeepsTheClientsSettings) {
     EXPECT_EQ(client.Download(Address(server.Url("/")), sink_, response_), kWebFailed);
     client.SetCheckConnectionUrl(web::ToText(u"http://127.0.0.1:1/"));
     EXPECT_EQ(client.CheckConnection().mode, 1u);
+    ExpectErrorLine(server.Url("/"));
+    ExpectErrorLine("http://127.0.0.1:1/");
 }
 
 TEST_F(WebConnectorTest, ConnectedStateFollowsTheDevice) {
@@ -523,9 +560,9 @@ TEST_F(WebConnectorTest, TheErrorLineLeavesOutTheUserPart) {
     LoopbackHttpServer server([](const HttpExchange&) { return HttpReply::Text(500, "oops"); });
     WebConnector client;
     std::string url = "http://reader:hunter2@127.0.0.1:" + std::to_string(server.Port()) + "/x";
-    testing::internal::CaptureStderr();
     EXPECT_EQ(client.Download(Address(url), sink_, response_), kWebFailed);
-    std::string log = testing::internal::GetCapturedStderr();
+    const std::string log = Told();
+    ExpectErrorLine(server.Url("/x"));
     EXPECT_NE(log.find("##### Web Connector Error: " + server.Url("/x") + "##### \n"),
               std::string::npos)
         << log;
